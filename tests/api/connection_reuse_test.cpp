@@ -56,6 +56,7 @@ class ConnectionReuse : public ::testing::Test {
     FreeDll();
     m_window.reset();
     unsetenv("NORVOSMS_TIMEOUT");
+    unsetenv("NORVOSMS_MAX_ANSWER");
     sandbox::UseForLibrary();
   }
   std::unique_ptr<NotificationWindow> m_window;
@@ -187,6 +188,50 @@ TEST_F(ConnectionReuse, PlainHttpEndpointIsRefusedAndNothingIsSent) {
             "NORVOSMS_API_URL must begin with \"https://\" (plain http only with NORVOSMS_INSECURE_TLS=1); "
             "nothing was sent");
   EXPECT_EQ(Connections().accepted, 0);
+  EXPECT_EQ(sandbox::RequestCount(), 0);
+}
+
+TEST_F(ConnectionReuse, ApiUrlsThatCannotBeHonouredSendNothing) {
+  std::string url = sandbox::Where().apiUrl;  // https://127.0.0.1:PORT/api_app
+  std::string port = url.substr(url.rfind(':') + 1, url.find('/', 8) - url.rfind(':') - 1);
+  const struct {
+    std::string url;
+    const char* problem;
+  } cases[] = {
+      {"https://user:pass@127.0.0.1:" + port + "/api_app", "it has a user part (user@host), which is refused"},
+      {"https://127.0.0.1:" + std::to_string(std::stoi(port) + 65536) + "/api_app",
+       "its port is not a number from 1 to 65535"},
+      {"https://127.0.0.1:0/api_app", "its port is not a number from 1 to 65535"},
+      {"https://127.0.0.1:-1/api_app", "its port is not a number from 1 to 65535"},
+      {"https://127.0.0.1:/api_app", "its port is empty"},
+      {"https://[::1]:" + port + "/api_app", "it names an IPv6 literal, which is not supported"},
+  };
+  InitHostIP();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    setenv("NORVOSMS_API_URL", c.url.c_str(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_STREQ(HostIPSMS(), "error");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("NORVOSMS_API_URL cannot be honoured: ") + c.problem + "; nothing was sent");
+  }
+  EXPECT_EQ(Connections().accepted, 0);
+  EXPECT_EQ(sandbox::RequestCount(), 0);
+}
+
+TEST_F(ConnectionReuse, TimeoutAndAnswerCapThatCannotBeHonouredSendNothing) {
+  InitHostIP();
+  for (const char* name : {"NORVOSMS_TIMEOUT", "NORVOSMS_MAX_ANSWER"}) {
+    for (const char* value : {"2s", "0", "-1", "abc", "1e9", "99999999999999999999", "", " -1", "+2"}) {
+      SCOPED_TRACE(std::string(name) + "=" + value);
+      setenv(name, value, 1);
+      testing::internal::CaptureStdout();
+      EXPECT_STREQ(HostIPSMS(), "error");
+      std::string printed = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(printed.rfind(std::string(name) + "=\"" + value + "\" cannot be honoured: ", 0), 0u) << printed;
+      unsetenv(name);
+    }
+  }
   EXPECT_EQ(sandbox::RequestCount(), 0);
 }
 

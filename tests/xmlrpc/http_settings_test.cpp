@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "xmlrpc/host_setting.h"
 #include "xmlrpc/http_settings.h"
 
 namespace {
@@ -92,3 +93,34 @@ TEST_F(HttpSettingsTest, RefusalShowsControlBytesEscapedAndLongValuesCut) {
 }
 
 }  // namespace
+
+TEST(HostSetting, UserPartsPortsAndIpv6LiteralsAreRefused) {
+  const struct {
+    const char* setting;
+    const char* problem;
+  } cases[] = {
+      {"127.0.0.1", ""},
+      {"127.0.0.1:1", ""},
+      {"sandbox.example:65535", ""},
+      {"", ""},  // left to the transport
+      {"user@host", "it has a user part (user@host), which is refused"},
+      {"user:pass@host:443", "it has a user part (user@host), which is refused"},
+      {"host:", "its port is empty"},
+      {"host:0", "its port is not a number from 1 to 65535"},
+      {"host:-1", "its port is not a number from 1 to 65535"},
+      {"host:65536", "its port is not a number from 1 to 65535"},
+      {"host:100963", "its port is not a number from 1 to 65535"},
+      {"host:99999999999999999999999", "its port is not a number from 1 to 65535"},
+      {"host: 80", "its port is not a number from 1 to 65535"},
+      {"[::1]:8443", "it names an IPv6 literal, which is not supported"},
+      {"::1", "it names an IPv6 literal, which is not supported"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    EXPECT_EQ(HostSettingProblem(c.setting), c.problem);
+  }
+  EXPECT_EQ(UrlSettingProblem("https://host:8443/api_app?x=a@b"), "");
+  EXPECT_EQ(UrlSettingProblem("https://user:pass@host/api_app"), "it has a user part (user@host), which is refused");
+  EXPECT_EQ(UrlSettingProblem("https://host:100963"), "its port is not a number from 1 to 65535");
+  EXPECT_EQ(UrlSettingProblem("https://host:443\\@evil/"), "");
+}

@@ -238,9 +238,16 @@ TEST(XmlRpcClientUrl, SchemePortAndObjectPath) {
       {"HTTPS://host/api_app", 2, 443, "/api_app"},
       {"http://host:8080/x?y=1", 1, 8080, "/x?y=1"},
       {"https://host", 2, 443, ""},
-      {"hTtP://host:/x", 1, 0, "/x"},
-      {"http://host:65617/", 1, 81, "/"},
+      {"http://host:65535?x", 1, 65535, "?x"},
       {"ftp://host/", 0, 0, ""},
+      // Refused, where the port wrapped at 65536 and the user part was taken for the host.
+      {"hTtP://host:/x", 0, 80, ""},
+      {"http://host:65617/", 0, 80, ""},
+      {"https://host:100963/", 0, 443, ""},
+      {"https://host:0/", 0, 443, ""},
+      {"https://host:-1/", 0, 443, ""},
+      {"https://user:pass@host/api_app", 0, 443, ""},
+      {"https://[::1]:8443/api_app", 0, 443, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -251,6 +258,8 @@ TEST(XmlRpcClientUrl, SchemePortAndObjectPath) {
   }
   XmlRpcClient rejected("ftp://host/");
   EXPECT_EQ(rejected.lastError(), "The URI must begin with \"https://\" || \"http://\".");
+  XmlRpcClient withUser("https://user:pass@host/api_app");
+  EXPECT_EQ(withUser.lastError(), "Invalid URL: it has a user part (user@host), which is refused");
 }
 
 }  // namespace
